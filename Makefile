@@ -104,6 +104,31 @@ $(BUILD)/make_image: $(call host_objects,image/make_image.cpp) $(IMAGE_OBJECTS)
 image: $(BUILD)/make_image $(LOADER)
 	@$(BUILD)/make_image "$$KERNEL" "$(IMAGE)" "$$RAM_MIB"
 
+# ---- The emulated board -----------------------------------------------------------------------
+
+BOARD_OBJECTS := $(IMAGE_OBJECTS) \
+    $(call host_objects,emulator/emulated_board.cpp emulator/uart.cpp emulator/boot_loader.cpp)
+SAMPLE_KERNEL := $(BUILD)/sample_kernel.bin
+
+$(BUILD)/run_image $(BUILD)/bench: $(BUILD)/%: $(BUILD)/host/emulator/%.cpp.o $(BOARD_OBJECTS)
+	$(announce)
+	@$(CXX) $^ -lunicorn -o $@
+
+$(SAMPLE_KERNEL): $(addprefix $(BUILD)/mips/emulator/sample_kernel.,ld cpp.o) $(LOADER_ARCHIVE)
+	$(announce)
+	@$(CROSS)ld --fatal-warnings -T $^ -o $(@:.bin=.elf)
+	@$(CROSS)objcopy -O binary $(@:.bin=.elf) $@
+
+RUN_TOOLS := $(BUILD)/make_image $(BUILD)/run_image $(LOADER) $(SAMPLE_KERNEL)
+
+run: $(RUN_TOOLS)
+	@$(BUILD)/make_image "$${KERNEL:-$(SAMPLE_KERNEL)}" "$(IMAGE)" "$$RAM_MIB"
+	@$(BUILD)/run_image "$(IMAGE)" "$$RAM_MIB"
+
+# The toolchain's C library is real MIPS code of a kernel's size, and on every machine that builds.
+bench: $(BUILD)/bench $(LOADER)
+	@$(BUILD)/bench "$$(realpath "$$($(CROSS)gcc -print-file-name=libc.so.6)")" "$$RAM_MIB"
+
 # ---- Housekeeping -----------------------------------------------------------------------------
 
 CXX_FILES := $(wildcard */*.h */*.cpp)
