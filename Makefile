@@ -129,6 +129,15 @@ run: $(RUN_TOOLS)
 bench: $(BUILD)/bench $(LOADER)
 	@$(BUILD)/bench "$$(realpath "$$($(CROSS)gcc -print-file-name=libc.so.6)")" "$$RAM_MIB"
 
+# ---- Tests ------------------------------------------------------------------------------------
+
+$(BUILD)/run_tests: $(call host_objects,$(wildcard tests/*.cpp)) $(BOARD_OBJECTS)
+	$(announce)
+	@$(CXX) $^ -lgmock -lgtest -lgtest_main -pthread -lunicorn -llzma -o $@
+
+test: $(BUILD)/run_tests $(RUN_TOOLS)
+	@$(BUILD)/run_tests
+
 # ---- Housekeeping -----------------------------------------------------------------------------
 
 CXX_FILES := $(wildcard */*.h */*.cpp)
