@@ -47,11 +47,11 @@ LOADER_FLAGS := $(MIPS_FLAGS) $(CXX_LANGUAGE) -fno-exceptions -fno-rtti \
 # Unpacking is nearly all of a boot, so these flags were chosen with `make bench`:
 #
 #                            instructions per byte    code and strings
-#     -Os                                    80.24               9,780
-#     -O2                                    82.10              10,420
-#       + -fno-schedule-insns                76.78              10,312
-#       + -mtune=74kc                        76.17              10,240
-#       + -frename-registers                 75.98              10,144
+#     -Os                                    80.24               9,768
+#     -O2                                    82.10              10,408
+#       + -fno-schedule-insns                76.78              10,300
+#       + -mtune=74kc                        76.17              10,228
+#       + -frename-registers                 75.98              10,132
 #
 # Scheduling before register allocation makes the decoder spill more to the stack. The other
 # flags that were tried gained less than 0.2 instructions per byte.

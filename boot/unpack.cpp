@@ -26,7 +26,7 @@ unpack_result lzma_decode(const decoder_state& record, const uint8_t* input, Siz
 
     // SZ_OK alone is not enough: the SDK also gives it when the input runs out and when an end
     // marker comes early. Either would leave stale RAM as the kernel's tail.
-    const bool complete = status != LZMA_STATUS_NEEDS_MORE_INPUT && decoder.dicPos == output_size;
+    const bool complete = decoder.dicPos == output_size;
     return result == SZ_OK && complete ? unpack_result::ok : unpack_result::data_error;
 }
 
