@@ -8,8 +8,8 @@
 uint32_t load_boot_file(emulated_board& board, const bytes& file,
                         std::optional<uint32_t> address = {});
 
-// Leaves the processor as awkward as a boot loader may: interrupts on, an exception pending
-// return, kseg0 uncached, watchpoints set, and a value of its own in every general register.
+// Leaves the processor as awkward as a boot loader may: IE, EXL, ERL and user mode set,
+// kseg0 uncached, stale Watch and Cause registers, and a distinct value in each general register.
 void prepare_processor(emulated_board& board);
 
 // All of that, and then the boot as far as the kernel's first instruction.

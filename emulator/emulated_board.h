@@ -22,7 +22,6 @@ enum class gpr {
 };
 
 enum class cp0 {
-    count = 9,
     compare = 11,
     status = 12,
     cause = 13,
