@@ -1,5 +1,6 @@
 # make image KERNEL=path   build the boot image around a raw kernel
-# make run [KERNEL=path]   build it and boot it on the emulated board
+# make run KERNEL=path     build it and boot it on the emulated board
+# make run                 boot the sample kernel there, from an image of its own
 # make test                build and run the tests
 # make bench               count a boot's instructions, the loader's size and its stack
 # make format, make check-format, make clean
@@ -9,6 +10,9 @@ RAM_MIB ?= 64
 BUILD := build
 IMAGE := $(BUILD)/boot.elf
 CROSS := mips-linux-gnu-
+
+# Asked first, because the override below defines KERNEL whether the user did or not.
+KERNEL_ORIGIN := $(origin KERNEL)
 
 # What the user typed reaches the recipes through the environment and unexpanded, so that neither
 # make nor the shell takes any of it for a command.
@@ -109,6 +113,7 @@ image: $(BUILD)/make_image $(LOADER)
 BOARD_OBJECTS := $(IMAGE_OBJECTS) \
     $(call host_objects,emulator/emulated_board.cpp emulator/uart.cpp emulator/boot_loader.cpp)
 SAMPLE_KERNEL := $(BUILD)/sample_kernel.bin
+SAMPLE_IMAGE := $(BUILD)/sample_boot.elf
 
 $(BUILD)/run_image $(BUILD)/bench: $(BUILD)/%: $(BUILD)/host/emulator/%.cpp.o $(BOARD_OBJECTS)
 	$(announce)
@@ -121,9 +126,16 @@ $(SAMPLE_KERNEL): $(addprefix $(BUILD)/mips/emulator/sample_kernel.,ld cpp.o) $(
 
 RUN_TOOLS := $(BUILD)/make_image $(BUILD)/run_image $(LOADER) $(SAMPLE_KERNEL)
 
+# IMAGE is what gets flashed, so the sample must stay out of it. An empty KERNEL is a slip and no
+# wish for the sample: it goes to `image`, which refuses it.
+ifeq ($(KERNEL_ORIGIN),undefined)
 run: $(RUN_TOOLS)
-	@$(BUILD)/make_image "$${KERNEL:-$(SAMPLE_KERNEL)}" "$(IMAGE)" "$$RAM_MIB"
+	@$(BUILD)/make_image "$(SAMPLE_KERNEL)" "$(SAMPLE_IMAGE)" "$$RAM_MIB"
+	@$(BUILD)/run_image "$(SAMPLE_IMAGE)" "$$RAM_MIB"
+else
+run: image $(BUILD)/run_image
 	@$(BUILD)/run_image "$(IMAGE)" "$$RAM_MIB"
+endif
 
 # The toolchain's C library is real MIPS code of a kernel's size, and on every machine that builds.
 bench: $(BUILD)/bench $(LOADER)

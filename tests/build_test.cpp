@@ -152,6 +152,19 @@ TEST_F(build, run_shows_the_sample_kernel_its_arguments) {
                           "Sample kernel: a0=00000002 a1=80001000 a2=80002000 a3=ffffffff\n\r"));
 }
 
+TEST_F(build, run_replaces_the_file_to_flash_only_for_a_named_kernel) {
+    const bytes kernel = make_kernel(3000);
+    ASSERT_TRUE(make({"run", "KERNEL=" + kernel_file("kernel", kernel)}).succeeded);
+
+    EXPECT_THAT(make({"run"}).output, HasSubstr("in build/sample_boot.elf"));
+    EXPECT_TRUE(output_boots(kernel));
+
+    const program_result empty = make({"run", "KERNEL="});
+    EXPECT_FALSE(empty.succeeded);
+    EXPECT_THAT(empty.output, HasSubstr("no kernel is named"));
+    EXPECT_TRUE(output_boots(kernel));
+}
+
 TEST_F(build, run_ends_well_whatever_the_kernel_does_once_entered) {
     const struct {
         const char* name;
