@@ -21,7 +21,9 @@
 #define STATE_BLOCK_SIZE 32
 #define STACK_SIZE 0x2000
 
-// What the o32 calling convention lets a routine use above the stack pointer it is given.
+// The o32 calling convention: what the stack pointer must be a multiple of, and how much a routine
+// may use above the one it is given.
+#define STACK_ALIGNMENT 8
 #define ARGUMENT_SAVE_AREA 16
 
 // Both caches have lines of this size. The operations act on the line that holds an address.

@@ -52,7 +52,7 @@ startup:
          nop
 .Lhere:
         subu    $t0, $ra, $t0
-        la      $t2, state      // The state block starts where the image's last word ends.
+        la      $t2, state      // The copy ends here, up to 7 bytes beyond the image's end.
         beqz    $t0, .Lclear_state
          nop
 

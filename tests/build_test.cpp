@@ -75,7 +75,7 @@ TEST_F(build, writes_the_stream_settings_and_sums_up) {
     expect_line("stream", image + image_size - stream);
     expect_line("image", image_size);
     expect_line("room left", largest_kernel - 5000);
-    expect_line("RAM needed", 0x01800000 + ((image_size + 3) & ~3u) + 32 + 0x2000 + 31'960);
+    expect_line("RAM needed", 0x01800000 + ((image_size + 7) & ~7u) + 32 + 0x2000 + 31'960);
 }
 
 TEST_F(build, follows_the_kernel_named_and_not_its_date_or_path) {

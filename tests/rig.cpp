@@ -26,7 +26,7 @@ const std::string data_error_transcript =
 rig::rig(const bytes& stream, uint32_t loaded_at) : image(link_loader(stream)) {
     const auto image_size = static_cast<uint32_t>(image.contents.size());
     const auto stream_size = static_cast<uint32_t>(stream.size());
-    loaded = {loaded_at, (image_size + 3) & ~3u};
+    loaded = {loaded_at, (image_size + 7) & ~7u};
     payload = {link_address + image_size - stream_size, stream_size};
     state_block = {link_address + loaded.size, 32};
     stack = {state_block.end(), 0x2000 - 16};

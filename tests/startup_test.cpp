@@ -43,13 +43,15 @@ TEST(startup, copies_whole_words_walks_whole_lines_and_clears_the_state_block) {
     for (size_t stream_size = 100; stream_size < 132; ++stream_size) {
         SCOPED_TRACE(stream_size);
         rig rig(noise(stream_size));
-        rig.board.write(load_address + static_cast<uint32_t>(rig.image.contents.size()), {1, 2, 3});
+        rig.board.write(load_address + static_cast<uint32_t>(rig.image.contents.size()),
+                        {1, 2, 3, 4, 5, 6, 7});
         rig.run_to("boot_main");
 
         EXPECT_TRUE(rig.board.read(link_address, rig.loaded.size) ==
                     rig.board.read(load_address, rig.loaded.size));
         EXPECT_EQ(rig.state(), state_words{});
         EXPECT_EQ(rig.board.get(gpr::sp), rig.stack.end());
+        EXPECT_EQ(rig.board.get(gpr::sp) % 8, 0);
 
         event_list expected = cache_walk(link_address, rig.state_block.start & ~31u);
         expected.push_back({system_event::sync});
