@@ -208,13 +208,13 @@ void emulated_board::observe(uint32_t instruction) {
     if (instruction == branch_to_itself)
         stop(outcome::halted);
     else if (instruction >> 26 == cache_opcode)
-        events.push_back({system_event::cache, rt, get(static_cast<gpr>(rs)) + immediate});
+        events.push_back({event_kind::cache, rt, get(static_cast<gpr>(rs)) + immediate});
     else if (instruction == sync_instruction)
-        events.push_back({system_event::sync});
+        events.push_back({event_kind::sync});
     else if (instruction == ehb_instruction)
-        events.push_back({system_event::ehb});
+        events.push_back({event_kind::ehb});
     else if ((instruction & cp0_move_mask) == mtc0)
-        events.push_back({system_event::write_cp0, rd, get(static_cast<gpr>(rt))});
+        events.push_back({event_kind::write_cp0, rd, get(static_cast<gpr>(rt))});
     else if ((instruction & 0xFFFF0000) == addiu_sp_sp)
         lowest_sp = std::min(lowest_sp, get(gpr::sp) + immediate);
 }

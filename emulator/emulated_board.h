@@ -46,14 +46,16 @@ struct run_result {
     std::string describe() const;
 };
 
+enum class event_kind {
+    cache,
+    sync,
+    ehb,
+    write_cp0,
+};
+
 // An instruction whose effect Unicorn does not model, or not in full. It has no caches at all.
 struct system_event {
-    enum {
-        cache,
-        sync,
-        ehb,
-        write_cp0
-    } instruction;
+    event_kind instruction;
     uint32_t selector = 0; // the cache operation, or the register's number
     uint32_t operand = 0;  // the address, or the value written
 

@@ -19,7 +19,7 @@ TEST(boot, prints_one_of_three_transcripts_however_slow_the_uart) {
         {first_bytes(stream, 100), outcome::halted, data_error_transcript},
     };
     for (const auto& c : cases) {
-        for (const unsigned delay : {0, 7}) {
+        for (const unsigned delay : {0u, 7u}) {
             rig rig(c.stream);
             rig.board.uart.delay = delay;
             rig.run_to("boot_main");
@@ -66,7 +66,8 @@ TEST(boot, hands_over_the_same_machine_wherever_the_image_was_loaded) {
         EXPECT_TRUE(rig.holds_kernel(kernel));
 
         // a0 to a3, s0 to s7, k0, k1, gp and fp
-        for (const size_t kept : {4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 30})
+        constexpr size_t handed_on[] = {4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 30};
+        for (const size_t kept : handed_on)
             EXPECT_EQ(rig.registers()[kept], before[kept]) << "register " << kept;
         EXPECT_EQ(rig.board.get(gpr::ra), address + return_offset_of_bal(rig.image));
         EXPECT_EQ(rig.board.get(gpr::sp), rig.stack.end());

@@ -141,7 +141,7 @@ TEST_F(build, carries_the_largest_kernel_to_the_loaders_doorstep) {
     EXPECT_TRUE(board.read(kernel_address, largest_kernel) == kernel);
     EXPECT_TRUE(board.read(link_address, image_size) ==
                 bytes(&file.at(0x1000), &file.at(0x1000 + image_size)));
-    EXPECT_EQ(board.events.back(), (system_event{system_event::cache, 0x10, link_address - 32}));
+    EXPECT_EQ(board.events.back(), (system_event{event_kind::cache, 0x10, link_address - 32}));
 }
 
 TEST_F(build, run_shows_the_sample_kernel_its_arguments) {

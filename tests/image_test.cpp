@@ -58,7 +58,7 @@ std::string inspect(const bytes& contents, std::vector<std::string> command) {
 }
 
 TEST(boot_file, is_exact_to_the_byte_for_every_alignment_of_the_image) {
-    for (const size_t size : {1000, 1001, 1002, 1003})
+    for (const size_t size : {1000u, 1001u, 1002u, 1003u})
         EXPECT_EQ(wrap_boot_file(noise(size)), expected_boot_file(noise(size))) << size;
 }
 

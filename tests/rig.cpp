@@ -34,7 +34,8 @@ rig::rig(const bytes& stream, uint32_t loaded_at) : image(link_loader(stream)) {
     kernel = {kernel_address, 0};
 
     if (stream.size() >= header_size && stream[0] < 225) {
-        const uint32_t size = stream[5] | stream[6] << 8 | stream[7] << 16 | stream[8] << 24;
+        const auto size =
+            static_cast<uint32_t>(stream[5] | stream[6] << 8 | stream[7] << 16 | stream[8] << 24);
         kernel.size = size <= largest_kernel ? size : 0;
         workspace.size = 4 * (1846 + (768u << (stream[0] % 9 + stream[0] / 9 % 5)));
     }
@@ -140,13 +141,14 @@ bool rig::is_permitted(const memory_access& access) const {
 event_list cache_walk(uint32_t first, uint32_t end) {
     event_list events;
     for (uint32_t line = first; line < end; line += 32) {
-        events.push_back({system_event::cache, 0x15, line});
-        events.push_back({system_event::cache, 0x10, line});
+        events.push_back({event_kind::cache, 0x15, line});
+        events.push_back({event_kind::cache, 0x10, line});
     }
     return events;
 }
 
 std::ostream& operator<<(std::ostream& out, const system_event& event) {
     const char* const names[] = {"cache", "sync", "ehb", "mtc0"};
-    return out << names[event.instruction] << ' ' << event.selector << ' ' << hex(event.operand);
+    return out << names[static_cast<size_t>(event.instruction)] << ' ' << event.selector << ' '
+               << hex(event.operand);
 }

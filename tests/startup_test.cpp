@@ -6,10 +6,10 @@
 namespace {
 
 event_list cp0_set_up(uint32_t status, uint32_t config) {
-    constexpr auto write = system_event::write_cp0;
-    return {{write, 18, 0},      {write, 19, 0},      {write, 13, 0},
-            {write, 12, status}, {system_event::ehb}, {write, 16, config},
-            {write, 9, 0},       {write, 11, 0},      {system_event::ehb}};
+    constexpr auto write = event_kind::write_cp0;
+    return {{write, 18, 0},      {write, 19, 0},    {write, 13, 0},
+            {write, 12, status}, {event_kind::ehb}, {write, 16, config},
+            {write, 9, 0},       {write, 11, 0},    {event_kind::ehb}};
 }
 
 // What startup does with the processor once coprocessor 0 is set up.
@@ -54,7 +54,7 @@ TEST(startup, copies_whole_words_walks_whole_lines_and_clears_the_state_block) {
         EXPECT_EQ(rig.board.get(gpr::sp) % 8, 0);
 
         event_list expected = cache_walk(link_address, rig.state_block.start & ~31u);
-        expected.push_back({system_event::sync});
+        expected.push_back({event_kind::sync});
         EXPECT_EQ(events_after_set_up(rig), expected);
     }
 }

@@ -47,7 +47,7 @@ TEST(stream_header, is_read_whole_and_then_judged) {
 
 TEST(stream_header, is_not_read_at_all_from_a_stream_too_short_for_it) {
     const bytes stream = compress_kernel(make_kernel(100));
-    for (const uint32_t size : {0, 1, 12}) {
+    for (const uint32_t size : {0u, 1u, 12u}) {
         rig rig(first_bytes(stream, size));
         EXPECT_EQ(result_of(rig, "read_stream_header"), refused);
         EXPECT_EQ(rig.state(), (state_words{size, rig.payload.start}));
