@@ -1,7 +1,5 @@
 #include "emulator/emulated_board.h"
 
-#include "board/board.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <endian.h>
@@ -14,8 +12,11 @@ namespace {
 // Four of these are a reserved instruction, so a wild jump faults where it lands.
 constexpr uint8_t dirt = 0xED;
 
-constexpr uint32_t page_size = 0x1000;
+// Where the hardware has things. The loader's board header is on trial here, so it is not asked.
+constexpr uint32_t physical_address_mask = 0x1FFFFFFF;
+constexpr uint32_t uart_physical_address = 0x18020000;
 constexpr uint32_t boot_rom = 0xBFC00000;
+constexpr uint32_t page_size = 0x1000;
 
 // Instruction encodings.
 constexpr uint32_t branch_to_itself = 0x1000FFFF;
@@ -64,8 +65,7 @@ void map_uart(uc_engine* cpu, emulated_uart& uart) {
         static_cast<emulated_uart*>(device)->write(static_cast<uint32_t>(offset),
                                                    static_cast<uint32_t>(value));
     };
-    check(
-        uc_mmio_map(cpu, UART_BASE & PHYSICAL_ADDRESS_MASK, page_size, read, &uart, write, &uart));
+    check(uc_mmio_map(cpu, uart_physical_address, page_size, read, &uart, write, &uart));
 }
 
 } // namespace
@@ -89,7 +89,7 @@ emulated_board::emulated_board(uint32_t ram_size)
     check(uc_open(UC_ARCH_MIPS, static_cast<uc_mode>(UC_MODE_MIPS32 | UC_MODE_BIG_ENDIAN), &cpu_));
     check(uc_ctl_set_cpu_model(cpu_, UC_CPU_MIPS32_74KF));
     check(uc_mem_map_ptr(cpu_, 0, ram_size, UC_PROT_ALL, ram_.get()));
-    check(uc_mem_map(cpu_, boot_rom & PHYSICAL_ADDRESS_MASK, page_size, UC_PROT_ALL));
+    check(uc_mem_map(cpu_, boot_rom & physical_address_mask, page_size, UC_PROT_ALL));
     map_uart(cpu_, uart);
 
     const auto on_instruction = [](uc_engine*, uint64_t pc, uint32_t, void* board) {
@@ -103,7 +103,7 @@ emulated_board::~emulated_board() {
 }
 
 uint8_t* emulated_board::ram_at(uint32_t address, size_t size) const {
-    const size_t offset = address & PHYSICAL_ADDRESS_MASK;
+    const size_t offset = address & physical_address_mask;
     if (offset + size > ram_size_)
         throw std::runtime_error(std::to_string(size) + " bytes at " + hex(address) +
                                  " do not fit in RAM");
@@ -156,7 +156,7 @@ void emulated_board::set(cp0 index, uint32_t value) {
 
 void emulated_board::execute_alone(uint32_t instruction) {
     const uint32_t word = htobe32(instruction);
-    check(uc_mem_write(cpu_, boot_rom & PHYSICAL_ADDRESS_MASK, &word, sizeof word));
+    check(uc_mem_write(cpu_, boot_rom & physical_address_mask, &word, sizeof word));
     check(uc_ctl_remove_cache(cpu_, uint64_t{boot_rom}, uint64_t{boot_rom + 8}));
     const run_result result = run(boot_rom, boot_rom + 4, 1);
     if (result.end != outcome::arrived)
@@ -194,7 +194,7 @@ void emulated_board::before_instruction(uint32_t pc) {
         return stop(outcome::no_end);
     ++result_.instructions;
 
-    const uint32_t offset = pc & PHYSICAL_ADDRESS_MASK;
+    const uint32_t offset = pc & physical_address_mask;
     if (offset < ram_size_)
         observe(big_endian_word(ram_.get() + offset));
 }
