@@ -18,6 +18,10 @@ constexpr uint32_t uart_physical_address = 0x18020000;
 constexpr uint32_t boot_rom = 0xBFC00000;
 constexpr uint32_t page_size = 0x1000;
 
+// A boot walks at most the largest image and the largest kernel, which makes 3.1 million events.
+// An endless walk would fill the host's memory long before it met the instruction limit.
+constexpr size_t most_events = 8'000'000;
+
 // Instruction encodings.
 constexpr uint32_t branch_to_itself = 0x1000FFFF;
 constexpr uint32_t ehb_instruction = 0x000000C0;
@@ -190,7 +194,7 @@ void emulated_board::before_instruction(uint32_t pc) {
     result_.pc = pc;
     if (pc == goal_ && result_.instructions != 0)
         return stop(outcome::arrived);
-    if (result_.instructions >= instruction_limit_)
+    if (result_.instructions >= instruction_limit_ || events.size() >= most_events)
         return stop(outcome::no_end);
     ++result_.instructions;
 

@@ -34,7 +34,7 @@ enum class outcome {
     arrived, // at the address asked for
     halted,  // on a branch to itself
     fault,
-    no_end, // within the instruction limit
+    no_end, // within the instruction limit, or within as many events as the board keeps
 };
 
 struct run_result {

@@ -16,6 +16,10 @@ namespace {
 // lui v0, 0x9000; lw v0, 0(v0)
 const bytes load_from_nowhere = {0x3C, 0x02, 0x90, 0x00, 0x8C, 0x42, 0x00, 0x00};
 
+// lui v0, 0x8000; 1: cache 0x15, 0(v0); b 1b; nop
+const bytes endless_cache_walk = {0x3C, 0x02, 0x80, 0x00, 0xBC, 0x55, 0x00, 0x00,
+                                  0x10, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x00};
+
 class build : public testing::Test {
 protected:
     build() { fs::create_directory(output.parent_path()); }
@@ -188,6 +192,7 @@ TEST_F(build, run_fails_with_the_reason_when_the_kernel_is_not_entered) {
     } cases[] = {
         {link_loader({0xFF}).contents, "halted at 0x8180"},
         {load_from_nowhere, "fault at 0x80060004"},
+        {endless_cache_walk, "no end after"},
     };
     for (const auto& c : cases) {
         write_file(output, wrap_boot_file(c.image));
