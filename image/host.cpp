@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,9 @@ bytes read_file(const fs::path& path) {
 }
 
 void write_file(const fs::path& path, const bytes& contents) {
+    // Left to itself, a file-size limit kills the process before it can remove the partial file.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     const std::string partial = path.string() + ".partial";
     open_file file(std::fopen(partial.c_str(), "wb"), std::fclose);
     const bool written =

@@ -46,6 +46,16 @@ protected:
         return scratch / name;
     }
 
+    // Returns a PATH on which a script stands in for the tool. The script can call the real one.
+    std::string path_with(const std::string& tool, const std::string& script) {
+        const fs::path folder = scratch / ("tools" + std::to_string(++stand_ins));
+        const std::string text = "#!/bin/sh\nPATH=${PATH#*:}\n" + script + "\n";
+        fs::create_directory(folder);
+        write_file(folder / tool, {text.begin(), text.end()});
+        fs::permissions(folder / tool, fs::perms::owner_all);
+        return folder.string() + ":" + std::getenv("PATH");
+    }
+
     // Returns the build's summary.
     std::string make_image(const std::string& kernel) {
         const program_result result = make({"image", "KERNEL=" + kernel});
@@ -61,6 +71,7 @@ protected:
 
     const scratch_directory scratch;
     const fs::path output = scratch / "out/boot.elf";
+    int stand_ins = 0;
 };
 
 TEST_F(build, writes_the_stream_settings_and_sums_up) {
@@ -107,8 +118,18 @@ TEST_F(build, refuses_with_one_message_and_keeps_the_last_good_image) {
     make_image(good);
     const bytes last_good = read_file(output);
 
+    const auto encoder_that = [&](const std::string& ends) {
+        return path_with("lzma_alone", "head -c 100 \"$2\" >\"$3\"; " + ends);
+    };
+    // A limit on the whole build would stop the linker first, so the last tool to run sets it.
+    const auto file_size_limit = [&](size_t size) {
+        return path_with(CROSS "nm", "prlimit --pid $PPID --fsize=" + std::to_string(size) +
+                                         " && " CROSS "nm \"$@\"");
+    };
+
     const struct {
         std::string kernel, ram_mib, message;
+        std::string path = std::getenv("PATH");
     } cases[] = {
         {"", "64", "no kernel is named"},
         {scratch / "absent", "64", "absent': No such file"},
@@ -121,10 +142,15 @@ TEST_F(build, refuses_with_one_message_and_keeps_the_last_good_image) {
         {good, "24", "beyond RAM.* 252[0-9]{5} .* 25165824"},
         {good, "64M", "RAM_MIB is '64M'"},
         {good, "4160", "RAM_MIB is '4160'"},
+        {good, "64", "lzma_alone failed:\n", encoder_that("exit 1")},
+        {good, "64", "lzma_alone failed:\n", encoder_that("kill -KILL $$")},
+        {good, "64", "boot.elf': File too large", file_size_limit(5000)},
+        {good, "64", "boot.elf': File too large", file_size_limit(last_good.size() - 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const program_result result = make({"image", "KERNEL=" + c.kernel, "RAM_MIB=" + c.ram_mib});
+        const program_result result =
+            make({"image", "KERNEL=" + c.kernel, "RAM_MIB=" + c.ram_mib, "PATH=" + c.path});
         EXPECT_FALSE(result.succeeded);
         EXPECT_THAT(result.output,
                     testing::MatchesRegex("error: [^\n]*" + c.message + "[^\n]*\nmake: [^\n]*\n"));
