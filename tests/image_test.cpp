@@ -120,6 +120,21 @@ TEST(loader_image, holds_only_integer_instructions_of_release_1) {
         EXPECT_FALSE(testing::Matches(ContainsRegex(banned))(listing)) << banned;
 }
 
+// Nothing would initialise such a variable, or it would share its bytes with the state block.
+TEST(loader_image, does_not_link_with_a_static_variable) {
+    const scratch_directory scratch;
+    for (const std::string source : {"int variable;", "int variable = 1;"}) {
+        write_file(scratch / "extra.cpp", {source.begin(), source.end()});
+        run_tool({CROSS "g++", "-mno-abicalls", "-fno-pic", "-G0", "-c", scratch / "extra.cpp",
+                  "-o", scratch / "extra.o"});
+        const program_result link =
+            run_program({CROSS "ld", "--gc-sections", "--undefined=variable", "-T", LINK_MAP, "-o",
+                         scratch / "linked", LOADER_ARCHIVE, scratch / "extra.o"});
+        EXPECT_FALSE(link.succeeded) << source;
+        EXPECT_THAT(link.output, HasSubstr("variables belong in the state block")) << source;
+    }
+}
+
 TEST(loader_image, fits_up_to_the_last_byte_of_room_and_of_ram) {
     const size_t code_size = link_loader(bytes(4)).contents.size() - 4;
     const loader_image largest = link_loader(bytes(largest_kernel - code_size));
