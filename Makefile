@@ -2,7 +2,7 @@
 # make run KERNEL=path     build it and boot it on the emulated board
 # make run                 boot the sample kernel there, from an image of its own
 # make test                build and run the tests
-# make bench               count a boot's instructions, the loader's size and its stack
+# make bench               hold a boot's instructions, the loader's size and its stack to budget
 # make format, make check-format, make clean
 
 RAM_MIB ?= 64

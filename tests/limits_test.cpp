@@ -1,5 +1,6 @@
 // The loader at the edges of what it takes: the extreme workspaces, damaged streams, its footprint.
 
+#include "emulator/budget.h"
 #include "tests/rig.h"
 #include "tests/streams.h"
 
@@ -69,8 +70,8 @@ TEST(limits, every_cut_of_a_stream_halts) {
 TEST(limits, code_and_stack_stay_within_budget) {
     rig rig(compress_kernel(make_kernel(1000)));
     ASSERT_EQ(rig.finish(), outcome::arrived);
-    EXPECT_LE(rig.payload.start - link_address, 10'240);
-    EXPECT_LE(rig.stack.end() - rig.board.lowest_sp, 464);
+    EXPECT_LE(rig.payload.start - link_address, code_budget);
+    EXPECT_LE(rig.stack.end() - rig.board.lowest_sp, stack_budget);
 }
 
 } // namespace
