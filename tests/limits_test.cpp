@@ -56,7 +56,9 @@ TEST(limits, a_flipped_bit_ends_in_one_of_the_three_transcripts) {
         EXPECT_GT(seen[known], 0) << known;
 }
 
-TEST(limits, every_cut_of_a_stream_halts) {
+// The cut comes before the link, so payload_end moves with it. An image that loses its tail later
+// keeps its payload_end, and may well enter a wrong kernel.
+TEST(limits, a_stream_cut_before_linking_halts) {
     const bytes stream = compress_kernel(make_kernel(400));
     for (size_t size = 0; size < stream.size(); ++size) {
         SCOPED_TRACE(size);
