@@ -51,7 +51,7 @@ LOADER_FLAGS := $(MIPS_FLAGS) $(CXX_LANGUAGE) -fno-exceptions -fno-rtti \
 # Unpacking is nearly all of a boot, so these flags were chosen with `make bench`:
 #
 #                            instructions per byte    code and strings
-#     -Os                                    80.24               9,768
+#     -Os                                    80.24               9,760
 #     -O2                                    82.10              10,408
 #       + -fno-schedule-insns                76.78              10,300
 #       + -mtune=74kc                        76.17              10,228

@@ -9,7 +9,8 @@
 // Where the board's boot loader puts the image and starts it.
 #define LOAD_ADDRESS 0x80060000
 
-// Where the kernel is unpacked and entered. It takes the place of the loaded image.
+// What a kernel must be linked for. It can equal LOAD_ADDRESS because the loader has moved away
+// before the first byte is unpacked.
 #define KERNEL_ADDRESS 0x80060000
 
 // Where the image moves itself to, and the only place where its C++ code can run.

@@ -1,4 +1,4 @@
-// The boot, from the banner to the jump into the kernel.
+// Where startup hands over to C++. This file orders the steps and owns what the user sees of them.
 
 #include "board/layout.h"
 #include "board/processor.h"

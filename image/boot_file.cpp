@@ -1,5 +1,5 @@
-// The file is written here and not by the linker, so that no byte of it depends on the release of
-// the toolchain.
+// The ELF wrapper is written here and not by the linker, so that its layout does not depend on the
+// release of the toolchain. The loader image inside it does.
 
 #include "image/boot_file.h"
 
